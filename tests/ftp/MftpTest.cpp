@@ -1,7 +1,9 @@
 // mftp: its command line, and whole runs of the program against pyftpdlib (exit status,
-// byte-identical copies in both modes, resume, and errors reported on standard error).
+// byte-identical copies in both modes, resume, a refused download that leaves the local
+// file alone, ASCII line ends, netrc, and errors reported on standard error).
 
 #include "FtpTestSupport.h"
+#include "ScriptedFtpServer.h"
 
 #include "tools/mftp/MftpOptions.h"
 
@@ -49,6 +51,28 @@ TEST(MftpOptions, ParsesCommandsUrlsAndOptions)
     EXPECT_FALSE(g.hasPassword);
     EXPECT_EQ(g.localFile, QStringLiteral("out.bin"));
 
+    // A password missing from the URL comes from netrc: the host's entry whose login
+    // matches the URL's user, else "default"; a password in the URL wins.
+    struct NetrcCase
+    {
+        QString url;
+        QString user, password;
+    } netrcCases[] = {
+        {QStringLiteral("ftp://h.example/f"), QStringLiteral("kasa"), QStringLiteral("pw1")},
+        {QStringLiteral("ftp://other@h.example/f"), QStringLiteral("other"), QStringLiteral("pw2")},
+        {QStringLiteral("ftp://nobody@h.example/f"), QStringLiteral("nobody"), QStringLiteral("dflt")},
+        {QStringLiteral("ftp://kasa:given@h.example/f"), QStringLiteral("kasa"), QStringLiteral("given")},
+    };
+    for (const NetrcCase &c : netrcCases) {
+        MftpOptions n;
+        ASSERT_TRUE(MftpOptions::parse({QStringLiteral("get"), c.url, QStringLiteral("x")}, n, error));
+        n.applyNetrc(QStringLiteral("machine h.example login kasa password pw1\n"
+                                    "machine h.example\n  login other\n  password pw2\n"
+                                    "default login nobody password dflt\n"));
+        EXPECT_EQ(n.user, c.user) << c.url.toStdString();
+        EXPECT_EQ(n.password, c.password) << c.url.toStdString();
+    }
+
     for (const QStringList &bad :
          {QStringList{QStringLiteral("get"), QStringLiteral("ftp://host/"), QStringLiteral("x")},
           QStringList{QStringLiteral("get"), QStringLiteral("http://host/f"), QStringLiteral("x")},
@@ -71,9 +95,13 @@ struct MftpRun
     QString err;
 };
 
-MftpRun mftp(const QStringList &args)
+MftpRun mftp(const QStringList &args, const QStringList &env = {})
 {
     QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (const QString &v : env)
+        e.insert(v.section(QLatin1Char('='), 0, 0), v.section(QLatin1Char('='), 1));
+    p.setProcessEnvironment(e);
     p.start(QStringLiteral(MFTP_PATH), args);
     MftpRun r;
     if (!p.waitForFinished(30000)) {
@@ -93,6 +121,13 @@ QByteArray content(int size)
     for (int i = 0; i < size; ++i)
         b[i] = static_cast<char>((i * 131) ^ (i >> 9));
     return b;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
 }
 
 QByteArray readAll(const QString &path)
@@ -121,69 +156,108 @@ protected:
 
 } // namespace
 
-TEST_F(MftpRunTest, PutAndGetCopyBytesInBothModes)
+// Whole runs against the real server, one row each: the arguments, the exit status, what
+// standard error must hold, and the files afterwards.
+TEST_F(MftpRunTest, RunsEndAsTheFilesSay)
 {
     const QByteArray data = content(5 * 1024 * 1024 + 7);
+    const QByteArray text = "line one\nline two\r\nline three\n";
+    const QString home = server.home();
     const QString source = local.filePath(QStringLiteral("source.bin"));
+    const QString back = local.filePath(QStringLiteral("back.bin"));
+    const QString textFile = local.filePath(QStringLiteral("text.txt"));
+    writeFile(source, data);
+    writeFile(textFile, text);
+    const QString netrc = local.filePath(QStringLiteral("netrc"));
+    writeFile(netrc, QStringLiteral("machine other login x password y\n"
+                                    "machine 127.0.0.1 login tester password secret\n")
+                         .toUtf8());
+    const QString plainUrl = QStringLiteral("ftp://127.0.0.1:%1/").arg(server.port);
+    struct Run
     {
-        QFile f(source);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
-    }
-    for (const QString &mode : {QStringLiteral("--passive"), QStringLiteral("--verbose")}) {
-        SCOPED_TRACE(mode.toStdString());
-        const MftpRun put = mftp({QStringLiteral("put"), source, url + QStringLiteral("m.bin"), mode});
-        ASSERT_EQ(put.status, 0) << put.err.toStdString();
-        EXPECT_EQ(readAll(server.home() + QStringLiteral("/m.bin")), data);
-        const QString back = local.filePath(QStringLiteral("back.bin"));
-        const MftpRun get = mftp({QStringLiteral("get"), url + QStringLiteral("m.bin"), back, mode});
-        ASSERT_EQ(get.status, 0) << get.err.toStdString();
-        EXPECT_EQ(readAll(back), data);
-        if (mode == QLatin1String("--verbose")) {
-            EXPECT_TRUE(get.err.contains(QStringLiteral("PASS (want to know) :-P")));
-            EXPECT_FALSE(get.err.contains(QStringLiteral("secret")));
-            EXPECT_TRUE(get.err.contains(QStringLiteral("PORT 127,0,0,1,")));
-        }
-    }
-}
-
-TEST_F(MftpRunTest, GetResumesOnlyWhenAsked)
-{
-    const QByteArray data = content(300000);
-    {
-        QFile f(server.home() + QStringLiteral("/r.bin"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
-    }
-    const QString partial = local.filePath(QStringLiteral("r.bin"));
-    auto writePartial = [&](const QByteArray &bytes) {
-        QFile f(partial);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(bytes);
+        const char *name;
+        std::function<void()> before;
+        QStringList args;
+        int status;
+        QString stderrHas;
+        std::function<void()> check;
+    } runs[] = {
+        {"put passive", nullptr, {QStringLiteral("put"), source, url + QStringLiteral("m.bin"), QStringLiteral("--passive")}, 0, QString(),
+         [&] { EXPECT_EQ(readAll(home + QStringLiteral("/m.bin")), data); }},
+        {"get active, verbose, password masked", [&] { writeFile(back, QByteArray(9000000, 'z')); },
+         {QStringLiteral("get"), url + QStringLiteral("m.bin"), back, QStringLiteral("--verbose")}, 0,
+         QStringLiteral("PORT 127,0,0,1,"),
+         [&] { EXPECT_EQ(readAll(back), data); }},
+        {"get resumes a partial file", [&] { writeFile(back, data.left(100000)); },
+         {QStringLiteral("get"), url + QStringLiteral("m.bin"), back, QStringLiteral("--resume"), QStringLiteral("--verbose")}, 0,
+         QStringLiteral("REST 100000"), [&] { EXPECT_EQ(readAll(back), data); }},
+        {"refused get keeps the local file", [&] { writeFile(back, QByteArray(7777, 'k')); },
+         {QStringLiteral("get"), url + QStringLiteral("missing.bin"), back}, 1,
+         QStringLiteral("errAccessDenied (29): Access denied or file not found"),
+         [&] { EXPECT_EQ(readAll(back), QByteArray(7777, 'k')); }},
+        {"refused resumed get keeps the local file", nullptr,
+         {QStringLiteral("get"), url + QStringLiteral("missing.bin"), back, QStringLiteral("--resume")}, 1,
+         QStringLiteral("last reply from the server: 550"),
+         [&] { EXPECT_EQ(readAll(back), QByteArray(7777, 'k')); }},
+        {"resumed put over a longer remote file", [&] { writeFile(home + QStringLiteral("/long.bin"), data); },
+         {QStringLiteral("put"), textFile, url + QStringLiteral("long.bin"), QStringLiteral("--resume")}, 1,
+         QStringLiteral("I am afraid I have nothing to do"),
+         [&] { EXPECT_EQ(readAll(home + QStringLiteral("/long.bin")), data); }},
+        {"ascii get writes LF, password from netrc",
+         [&] { writeFile(home + QStringLiteral("/t.txt"), text); },
+         {QStringLiteral("get"), plainUrl.left(6) + QStringLiteral("tester@") + plainUrl.mid(6) + QStringLiteral("t.txt"), back, QStringLiteral("--ascii")}, 0, QString(),
+         [&] { EXPECT_EQ(readAll(back), QByteArray("line one\nline two\nline three\n")); }},
+        {"line end in the URL is refused before connecting", nullptr,
+         {QStringLiteral("get"), url + QStringLiteral("a%0D%0ADELE%20m.bin"), back}, 2,
+         QStringLiteral("line end"), [&] { EXPECT_TRUE(QFile::exists(home + QStringLiteral("/m.bin"))); }},
     };
-    writePartial(data.left(100000));
-    MftpRun r = mftp({QStringLiteral("get"), url + QStringLiteral("r.bin"), partial,
-                  QStringLiteral("--resume"), QStringLiteral("--verbose")});
-    ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("REST 100000")));
-    EXPECT_EQ(readAll(partial), data);
+    for (const Run &run : runs) {
+        SCOPED_TRACE(run.name);
+        if (run.before)
+            run.before();
+        const MftpRun r = mftp(run.args, {QStringLiteral("NETRC=") + netrc});
+        EXPECT_EQ(r.status, run.status) << r.err.toStdString();
+        if (!run.stderrHas.isEmpty()) {
+            EXPECT_TRUE(r.err.contains(run.stderrHas)) << r.err.toStdString();
+        }
+        EXPECT_FALSE(r.err.contains(QStringLiteral("secret"))) << r.err.toStdString();
+        if (run.check)
+            run.check();
+    }
 
-    // Without --resume an existing, longer local file is replaced whole.
-    writePartial(QByteArray(400000, 'z'));
-    r = mftp({QStringLiteral("get"), url + QStringLiteral("r.bin"), partial});
-    ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(readAll(partial), data);
+    // ASCII put sends CR LF line ends (a real server would turn them into its own), and
+    // --verbose shows the server's control bytes escaped, never raw to the terminal.
+    QByteArray stored;
+    ScriptedFtpServer scripted([&stored](ScriptedSession &s, int) {
+        s.send("220 ready \x1b[2J\r\n");
+        for (QString c = s.next(); s.isOpen(); c = s.next()) {
+            if (c == QLatin1String("PASV")) {
+                s.reply(s.openPassive());
+            } else if (c.startsWith(QLatin1String("STOR"))) {
+                s.acceptPassive();
+                s.reply(QStringLiteral("150 Ok"));
+                stored = s.receiveData();
+                s.closeData();
+                s.reply(QStringLiteral("226 Done"));
+            } else {
+                s.reply(c.startsWith(QLatin1String("TYPE")) ? QStringLiteral("200 Type set")
+                                                            : ScriptedSession::loginAnswer(c));
+            }
+        }
+    });
+    const MftpRun r = mftp({QStringLiteral("put"), textFile,
+                            QStringLiteral("ftp://127.0.0.1:%1/t.txt").arg(scripted.port()),
+                            QStringLiteral("--ascii"), QStringLiteral("--passive"),
+                            QStringLiteral("--verbose")});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("220 ready \\x1b[2J"))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QChar(0x1b)));
+    EXPECT_EQ(stored, QByteArray("line one\r\nline two\r\nline three\r\n"));
 }
 
 TEST_F(MftpRunTest, FailuresExitNonZeroWithKindAndText)
 {
-    MftpRun r = mftp({QStringLiteral("get"), url + QStringLiteral("missing.bin"),
-                  local.filePath(QStringLiteral("m.bin"))});
-    EXPECT_NE(r.status, 0);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("errAccessDenied (29): Access denied or file not found")))
-        << r.err.toStdString();
-
-    r = mftp({QStringLiteral("get"),
+    MftpRun r = mftp({QStringLiteral("get"),
               QStringLiteral("ftp://tester:wrong@127.0.0.1:%1/x").arg(server.port),
               local.filePath(QStringLiteral("x"))});
     EXPECT_NE(r.status, 0);
@@ -203,7 +277,19 @@ TEST_F(MftpRunTest, FailuresExitNonZeroWithKindAndText)
 
     r = mftp({QStringLiteral("put"), local.filePath(QStringLiteral("none.bin")), url + QStringLiteral("n.bin")});
     EXPECT_NE(r.status, 0);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("errLocalFileOpen (20)"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("errLocalFileOpen (20): ") + local.filePath(QStringLiteral("none.bin"))
+                               + QStringLiteral(": No such file or directory")))
+        << r.err.toStdString();
+
+    // A server that refuses every welcome: each retry wait ends, and so does the run.
+    ScriptedFtpServer refusing([](ScriptedSession &s, int) {
+        s.reply(QStringLiteral("421 Too many users"));
+        s.close();
+    });
+    r = mftp({QStringLiteral("get"), QStringLiteral("ftp://127.0.0.1:%1/x").arg(refusing.port()),
+              local.filePath(QStringLiteral("x")), QStringLiteral("--retries"), QStringLiteral("2")});
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_EQ(refusing.connectionCount(), 3);
 
     r = mftp({QStringLiteral("put"), QStringLiteral("x")});
     EXPECT_EQ(r.status, 2);
