@@ -2,13 +2,16 @@
 # FTP throughput of mftp (the TMFtp component) beside curl, against one pyftpdlib server
 # on loopback and one file: upload and download in passive mode (and, for mftp, active
 # mode). Every copy is compared byte for byte with the original.
-# Usage: bench/ftp/run.sh [SIZE_MIB]   (default 64; needs mftp built in build/)
+# Usage: bench/ftp/run.sh [SIZE_MIB] [tls]   (default 64; needs mftp built in build/)
+# With "tls" the server requires explicit TLS for login and data, curl runs with
+# --ssl-reqd and mftp with --tls, both trusting the server's certificate by --cacert.
 # The machine is shared, so the clients take turns and each figure is the best of RUNS
 # rounds (default 5).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/../.." && pwd)"
 mftp="$top/build/tools/mftp/mftp"
 size_mib="${1:-64}"
+tls="${2:-}"
 runs="${RUNS:-5}"
 [ -x "$mftp" ] || { echo "build mftp first: cmake --build build --target mftp" >&2; exit 1; }
 command -v curl >/dev/null || { echo "curl is not installed" >&2; exit 1; }
@@ -22,7 +25,15 @@ trap cleanup EXIT
 mkdir -p "$work/home" "$work/local"
 head -c "$((size_mib * 1024 * 1024))" /dev/urandom > "$work/local/data.bin"
 
-coproc SERVER { exec /usr/bin/python3 "$top/bench/ftp/ftp_server.py" "$work/home"; }
+curl_tls=()
+mftp_tls=()
+if [ "$tls" = tls ]; then
+  coproc SERVER { exec /usr/bin/python3 "$top/bench/ftp/ftp_server.py" "$work/home" "$work"; }
+  curl_tls=(--ssl-reqd --cacert "$work/cert.pem")
+  mftp_tls=(--tls --cacert "$work/cert.pem")
+else
+  coproc SERVER { exec /usr/bin/python3 "$top/bench/ftp/ftp_server.py" "$work/home"; }
+fi
 server_pid=$SERVER_PID
 read -r port <&"${SERVER[0]}"
 url="ftp://bench:bench@127.0.0.1:$port"
@@ -43,12 +54,12 @@ names=("curl upload (passive)" "mftp upload (passive)" "mftp upload (active)"
 declare -a best
 for ((r = 0; r < runs; r++)); do
   times=(
-    "$(seconds curl -sS --ftp-pasv -T "$data" "$url/curl.bin")"
-    "$(seconds "$mftp" put "$data" "$url/mftp.bin" --passive)"
-    "$(seconds "$mftp" put "$data" "$url/mftp-a.bin")"
-    "$(seconds curl -sS --ftp-pasv -o "$work/local/curl-back.bin" "$url/curl.bin")"
-    "$(seconds "$mftp" get "$url/mftp.bin" "$work/local/mftp-back.bin" --passive)"
-    "$(seconds "$mftp" get "$url/mftp-a.bin" "$work/local/mftp-a-back.bin")"
+    "$(seconds curl -sS "${curl_tls[@]}" --ftp-pasv -T "$data" "$url/curl.bin")"
+    "$(seconds "$mftp" put "$data" "$url/mftp.bin" --passive "${mftp_tls[@]}")"
+    "$(seconds "$mftp" put "$data" "$url/mftp-a.bin" "${mftp_tls[@]}")"
+    "$(seconds curl -sS "${curl_tls[@]}" --ftp-pasv -o "$work/local/curl-back.bin" "$url/curl.bin")"
+    "$(seconds "$mftp" get "$url/mftp.bin" "$work/local/mftp-back.bin" --passive "${mftp_tls[@]}")"
+    "$(seconds "$mftp" get "$url/mftp-a.bin" "$work/local/mftp-a-back.bin" "${mftp_tls[@]}")"
   )
   for f in "$work/home/curl.bin" "$work/home/mftp.bin" "$work/home/mftp-a.bin" \
            "$work/local/curl-back.bin" "$work/local/mftp-back.bin" "$work/local/mftp-a-back.bin"; do
@@ -61,7 +72,7 @@ for ((r = 0; r < runs; r++)); do
   done
 done
 
-echo "file: $size_mib MiB, server: pyftpdlib on 127.0.0.1:$port, best of $runs rounds"
+echo "file: $size_mib MiB, server: pyftpdlib${tls:+ (explicit TLS)} on 127.0.0.1:$port, best of $runs rounds"
 printf '%-26s %8s %10s\n' "transfer" "seconds" "MiB/s"
 for i in "${!names[@]}"; do
   printf '%-26s %8.3f %10.1f\n' "${names[$i]}" "${best[$i]}" \
