@@ -23,7 +23,7 @@ TEST(MftpOptions, ParsesCommandsUrlsAndOptions)
     ASSERT_TRUE(MftpOptions::parse({QStringLiteral("put"), QStringLiteral("podaci.txt"),
                                     QStringLiteral("ftp://kasa:p%40ss@ftp.example.com:2121/public_html/dv/podaci.txt"),
                                     QStringLiteral("--passive"), QStringLiteral("--resume"),
-                                    QStringLiteral("--retries"), QStringLiteral("2"),
+                                    QStringLiteral("--retries=2"),
                                     QStringLiteral("--proxy-type"), QStringLiteral("usersite"),
                                     QStringLiteral("--proxy"), QStringLiteral("gate.example:8021")},
                                    o, error))
@@ -81,11 +81,20 @@ TEST(MftpOptions, ParsesCommandsUrlsAndOptions)
           QStringList{QStringLiteral("put"), QStringLiteral("x"), QStringLiteral("ftp://h/f"),
                       QStringLiteral("--retries"), QStringLiteral("many")},
           QStringList{QStringLiteral("put"), QStringLiteral("x"), QStringLiteral("ftp://h/f"),
-                      QStringLiteral("--fast")}}) {
+                      QStringLiteral("--fast")},
+          QStringList{QStringLiteral("put"), QStringLiteral("x"), QStringLiteral("ftp://h/f"),
+                      QStringLiteral("--passive=yes")},
+          QStringList{QStringLiteral("put"), QStringLiteral("x"), QStringLiteral("ftp://h/f"),
+                      QStringLiteral("--timeout")}}) {
         MftpOptions b;
         EXPECT_FALSE(MftpOptions::parse(bad, b, error)) << bad.join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(error.isEmpty());
     }
+
+    // --help is answered before the rest of the command line is judged.
+    MftpOptions h;
+    ASSERT_TRUE(MftpOptions::parse({QStringLiteral("--help")}, h, error));
+    EXPECT_TRUE(h.help);
 }
 
 namespace {
