@@ -152,11 +152,7 @@ protected:
     void SetUp() override
     {
         ensureApp();
-        if (!server.start()) {
-            if (server.missing)
-                GTEST_SKIP() << server.problem.toStdString();
-            FAIL() << server.problem.toStdString();
-        }
+        FTPTEST_START_OR_SKIP(server);
         url = QStringLiteral("ftp://tester:secret@127.0.0.1:%1/").arg(server.port);
     }
     PyFtpServer server;
