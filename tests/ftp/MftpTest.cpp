@@ -91,6 +91,16 @@ TEST(MftpOptions, ParsesCommandsUrlsAndOptions)
         EXPECT_FALSE(error.isEmpty());
     }
 
+    // A refused URL is shown without its password.
+    for (const char *url : {"ftp://kasa:tajna@host/", "ftp://kasa:ta/jna@host:99999/f",
+                            "http://kasa:tajna@host/f"}) {
+        MftpOptions b;
+        EXPECT_FALSE(MftpOptions::parse({QStringLiteral("get"), QLatin1String(url),
+                                         QStringLiteral("x")}, b, error));
+        EXPECT_TRUE(error.contains(QStringLiteral("kasa:***@"))) << error.toStdString();
+        EXPECT_FALSE(error.contains(QStringLiteral("tajna"))) << error.toStdString();
+    }
+
     // --help is answered before the rest of the command line is judged.
     MftpOptions h;
     ASSERT_TRUE(MftpOptions::parse({QStringLiteral("--help")}, h, error));
