@@ -1,14 +1,15 @@
-// mftp: its command line, and whole runs of the program against pyftpdlib (exit status,
-// byte-identical copies in both modes, resume, a refused download that leaves the local
-// file alone, ASCII line ends, netrc, and errors reported on standard error).
+// mftp: its command line (TLS options included), and whole runs of the program against
+// pyftpdlib (exit status, byte-identical copies in both modes, resume, a refused download
+// that leaves the local file alone, ASCII line ends, netrc, errors reported on standard
+// error, a TLS server that is not trusted).
 
-#include "FtpTestSupport.h"
-#include "ScriptedFtpServer.h"
+#include "testsupport/FtpTestSupport.h"
+#include "testsupport/FtpTlsServer.h"
+#include "testsupport/ScriptedFtpServer.h"
 
 #include "tools/mftp/MftpOptions.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -107,54 +108,31 @@ TEST(MftpOptions, ParsesCommandsUrlsAndOptions)
     EXPECT_TRUE(h.help);
 }
 
-namespace {
-
-struct MftpRun
+TEST(MftpTlsOptions, FtpsUrlsAreImplicitAndKeysMustBeSha256)
 {
-    int status = -1;
-    QString err;
-};
-
-MftpRun mftp(const QStringList &args, const QStringList &env = {})
-{
-    QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    for (const QString &v : env)
-        e.insert(v.section(QLatin1Char('='), 0, 0), v.section(QLatin1Char('='), 1));
-    p.setProcessEnvironment(e);
-    p.start(QStringLiteral(MFTP_PATH), args);
-    MftpRun r;
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("mftp did not finish");
-        return r;
+    MftpOptions o;
+    QString error;
+    ASSERT_TRUE(MftpOptions::parse({QStringLiteral("get"), QStringLiteral("ftps://h/f"),
+                                    QStringLiteral("x"), QStringLiteral("--tls")},
+                                   o, error));
+    EXPECT_EQ(o.tls, tlsImplicit);
+    EXPECT_EQ(o.port, 990);
+    ASSERT_TRUE(MftpOptions::parse({QStringLiteral("get"), QStringLiteral("ftp://h/f"),
+                                    QStringLiteral("x"), QStringLiteral("--tls")},
+                                   o = MftpOptions(), error));
+    EXPECT_EQ(o.tls, tlsExplicit);
+    EXPECT_EQ(o.port, 21);
+    for (const char *bad : {"abc", "sha256//abc", "sha1//AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="}) {
+        MftpOptions b;
+        EXPECT_FALSE(MftpOptions::parse({QStringLiteral("get"), QStringLiteral("ftp://h/f"),
+                                         QStringLiteral("x"), QStringLiteral("--pinnedpubkey"),
+                                         QLatin1String(bad)},
+                                        b, error))
+            << bad;
     }
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
 }
 
-QByteArray content(int size)
-{
-    QByteArray b(size, '\0');
-    for (int i = 0; i < size; ++i)
-        b[i] = static_cast<char>((i * 131) ^ (i >> 9));
-    return b;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(bytes);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+namespace {
 
 class MftpRunTest : public ::testing::Test
 {
@@ -176,7 +154,7 @@ protected:
 // standard error must hold, and the files afterwards.
 TEST_F(MftpRunTest, RunsEndAsTheFilesSay)
 {
-    const QByteArray data = content(5 * 1024 * 1024 + 7);
+    const QByteArray data = pattern(5 * 1024 * 1024 + 7);
     const QByteArray text = "line one\nline two\r\nline three\n";
     const QString home = server.home();
     const QString source = local.filePath(QStringLiteral("source.bin"));
@@ -199,27 +177,27 @@ TEST_F(MftpRunTest, RunsEndAsTheFilesSay)
         std::function<void()> check;
     } runs[] = {
         {"put passive", nullptr, {QStringLiteral("put"), source, url + QStringLiteral("m.bin"), QStringLiteral("--passive")}, 0, QString(),
-         [&] { EXPECT_EQ(readAll(home + QStringLiteral("/m.bin")), data); }},
+         [&] { EXPECT_EQ(readFile(home + QStringLiteral("/m.bin")), data); }},
         {"get active, verbose, password masked", [&] { writeFile(back, QByteArray(9000000, 'z')); },
          {QStringLiteral("get"), url + QStringLiteral("m.bin"), back, QStringLiteral("--verbose")}, 0,
          QStringLiteral("PORT 127,0,0,1,"),
-         [&] { EXPECT_EQ(readAll(back), data); }},
+         [&] { EXPECT_EQ(readFile(back), data); }},
         {"refused get keeps the local file", [&] { writeFile(back, QByteArray(7777, 'k')); },
          {QStringLiteral("get"), url + QStringLiteral("missing.bin"), back}, 1,
          QStringLiteral("errAccessDenied (29): Access denied or file not found"),
-         [&] { EXPECT_EQ(readAll(back), QByteArray(7777, 'k')); }},
+         [&] { EXPECT_EQ(readFile(back), QByteArray(7777, 'k')); }},
         {"refused resumed get keeps the local file", nullptr,
          {QStringLiteral("get"), url + QStringLiteral("missing.bin"), back, QStringLiteral("--resume")}, 1,
          QStringLiteral("last reply from the server: 550"),
-         [&] { EXPECT_EQ(readAll(back), QByteArray(7777, 'k')); }},
+         [&] { EXPECT_EQ(readFile(back), QByteArray(7777, 'k')); }},
         {"resumed put over a longer remote file", [&] { writeFile(home + QStringLiteral("/long.bin"), data); },
          {QStringLiteral("put"), textFile, url + QStringLiteral("long.bin"), QStringLiteral("--resume")}, 1,
          QStringLiteral("I am afraid I have nothing to do"),
-         [&] { EXPECT_EQ(readAll(home + QStringLiteral("/long.bin")), data); }},
+         [&] { EXPECT_EQ(readFile(home + QStringLiteral("/long.bin")), data); }},
         {"ascii get writes LF, password from netrc",
          [&] { writeFile(home + QStringLiteral("/t.txt"), text); },
          {QStringLiteral("get"), plainUrl.left(6) + QStringLiteral("tester@") + plainUrl.mid(6) + QStringLiteral("t.txt"), back, QStringLiteral("--ascii")}, 0, QString(),
-         [&] { EXPECT_EQ(readAll(back), QByteArray("line one\nline two\nline three\n")); }},
+         [&] { EXPECT_EQ(readFile(back), QByteArray("line one\nline two\nline three\n")); }},
         {"line end in the URL is refused before connecting", nullptr,
          {QStringLiteral("get"), url + QStringLiteral("a%0D%0ADELE%20m.bin"), back}, 2,
          QStringLiteral("line end"), [&] { EXPECT_TRUE(QFile::exists(home + QStringLiteral("/m.bin"))); }},
@@ -228,7 +206,7 @@ TEST_F(MftpRunTest, RunsEndAsTheFilesSay)
         SCOPED_TRACE(run.name);
         if (run.before)
             run.before();
-        const MftpRun r = mftp(run.args, {QStringLiteral("NETRC=") + netrc});
+        const ProgramRun r = mftp(run.args, {QStringLiteral("NETRC=") + netrc});
         EXPECT_EQ(r.status, run.status) << r.err.toStdString();
         if (!run.stderrHas.isEmpty()) {
             EXPECT_TRUE(r.err.contains(run.stderrHas)) << r.err.toStdString();
@@ -258,7 +236,7 @@ TEST_F(MftpRunTest, RunsEndAsTheFilesSay)
             }
         }
     });
-    const MftpRun r = mftp({QStringLiteral("put"), textFile,
+    const ProgramRun r = mftp({QStringLiteral("put"), textFile,
                             QStringLiteral("ftp://127.0.0.1:%1/t.txt").arg(scripted.port()),
                             QStringLiteral("--ascii"), QStringLiteral("--passive"),
                             QStringLiteral("--verbose")});
@@ -270,7 +248,7 @@ TEST_F(MftpRunTest, RunsEndAsTheFilesSay)
 
 TEST_F(MftpRunTest, FailuresExitNonZeroWithKindAndText)
 {
-    MftpRun r = mftp({QStringLiteral("get"),
+    ProgramRun r = mftp({QStringLiteral("get"),
               QStringLiteral("ftp://tester:wrong@127.0.0.1:%1/x").arg(server.port),
               local.filePath(QStringLiteral("x"))});
     EXPECT_NE(r.status, 0);
@@ -306,4 +284,31 @@ TEST_F(MftpRunTest, FailuresExitNonZeroWithKindAndText)
 
     r = mftp({QStringLiteral("put"), QStringLiteral("x")});
     EXPECT_EQ(r.status, 2);
+}
+
+// Over TLS: a server that is not trusted (the copies themselves are checked against every
+// server by MftpRealServersTest).
+TEST(MftpTlsRun, AnUntrustedServerIsRefusedWithItsFingerprint)
+{
+    ensureApp();
+    QTemporaryDir local;
+    for (PyFtpsServer::Mode mode : {PyFtpsServer::Mode::Explicit, PyFtpsServer::Mode::Implicit}) {
+        const bool implicit = mode == PyFtpsServer::Mode::Implicit;
+        SCOPED_TRACE(implicit ? "implicit" : "explicit");
+        PyFtpsServer server(mode);
+        FTPTEST_START_OR_SKIP(server);
+        const QString url = QStringLiteral("%1://tester:secret@127.0.0.1:%2/")
+                                .arg(implicit ? QStringLiteral("ftps") : QStringLiteral("ftp"))
+                                .arg(server.port);
+        // Without the pin or the CA file the self-signed server is not trusted.
+        QStringList untrusted{QStringLiteral("get"), url + QStringLiteral("m.bin"),
+                              local.filePath(QStringLiteral("no.bin"))};
+        if (!implicit)
+            untrusted.append(QStringLiteral("--tls"));
+        const ProgramRun r = mftp(untrusted);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("errTlsUntrusted (32)"))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(server.fingerprint())) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(local.filePath(QStringLiteral("no.bin"))));
+    }
 }
