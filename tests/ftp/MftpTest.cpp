@@ -248,13 +248,7 @@ TEST_F(MftpRunTest, FailuresExitNonZeroWithKindAndText)
     EXPECT_NE(r.status, 0);
     EXPECT_TRUE(r.err.contains(QStringLiteral("errLoginFailed (26)"))) << r.err.toStdString();
 
-    quint16 closedPort = 0;
-    {
-        PyFtpServer other; // started and stopped: its port is then refused
-        ASSERT_TRUE(other.start());
-        closedPort = other.port;
-    }
-    r = mftp({QStringLiteral("get"), QStringLiteral("ftp://127.0.0.1:%1/x").arg(closedPort),
+    r = mftp({QStringLiteral("get"), QStringLiteral("ftp://127.0.0.1:%1/x").arg(closedPort()),
               local.filePath(QStringLiteral("x"))});
     EXPECT_NE(r.status, 0);
     EXPECT_TRUE(r.err.contains(QStringLiteral("errConnectionRefused (11): Connection Refused")))
@@ -280,29 +274,21 @@ TEST_F(MftpRunTest, FailuresExitNonZeroWithKindAndText)
     EXPECT_EQ(r.status, 2);
 }
 
-// Over TLS: a server that is not trusted (the copies themselves are checked against every
-// server by MftpRealServersTest).
+// Over implicit TLS, a server that is not trusted is refused with its fingerprint and nothing
+// is written (the component's refusals over explicit TLS, every way of trusting a server, are
+// FtpTlsTest's; the copies themselves are checked against every server by MftpRealServersTest).
 TEST(MftpTlsRun, AnUntrustedServerIsRefusedWithItsFingerprint)
 {
     ensureApp();
     QTemporaryDir local;
-    for (PyFtpsServer::Mode mode : {PyFtpsServer::Mode::Explicit, PyFtpsServer::Mode::Implicit}) {
-        const bool implicit = mode == PyFtpsServer::Mode::Implicit;
-        SCOPED_TRACE(implicit ? "implicit" : "explicit");
-        PyFtpsServer server(mode);
-        FTPTEST_START_OR_SKIP(server);
-        const QString url = QStringLiteral("%1://tester:secret@127.0.0.1:%2/")
-                                .arg(implicit ? QStringLiteral("ftps") : QStringLiteral("ftp"))
-                                .arg(server.port);
-        // Without the pin or the CA file the self-signed server is not trusted.
-        QStringList untrusted{QStringLiteral("get"), url + QStringLiteral("m.bin"),
-                              local.filePath(QStringLiteral("no.bin"))};
-        if (!implicit)
-            untrusted.append(QStringLiteral("--tls"));
-        const ProgramRun r = mftp(untrusted);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_TRUE(r.err.contains(QStringLiteral("errTlsUntrusted (32)"))) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(server.fingerprint())) << r.err.toStdString();
-        EXPECT_FALSE(QFile::exists(local.filePath(QStringLiteral("no.bin"))));
-    }
+    PyFtpsServer server(PyFtpsServer::Mode::Implicit);
+    FTPTEST_START_OR_SKIP(server);
+    // Without the pin or the CA file the self-signed server is not trusted.
+    const ProgramRun r = mftp({QStringLiteral("get"),
+                               QStringLiteral("ftps://tester:secret@127.0.0.1:%1/m.bin").arg(server.port),
+                               local.filePath(QStringLiteral("no.bin"))});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("errTlsUntrusted (32)"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(server.fingerprint())) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(local.filePath(QStringLiteral("no.bin"))));
 }
