@@ -37,11 +37,11 @@ std::vector<Row> rows()
 {
     std::vector<Row> all;
     for (auto server : {RealFtpServer::Kind::Vsftpd, RealFtpServer::Kind::Proftpd,
-                        RealFtpServer::Kind::PureFtpd})
+                        RealFtpServer::Kind::PureFtpd, RealFtpServer::Kind::Pyftpdlib})
         for (TMFtpTlsMode tls : {tlsNone, tlsExplicit, tlsImplicit})
             for (bool passive : {true, false})
                 for (bool ipv6 : {false, true})
-                    if (RealFtpServer::offers(server, tls))
+                    if (RealFtpServer::offers(server, tls, ipv6))
                         all.push_back({server, tls, passive, ipv6});
     return all;
 }
@@ -121,35 +121,27 @@ INSTANTIATE_TEST_SUITE_P(Rows, MftpRealServers, ::testing::ValuesIn(rows()),
                          [](const ::testing::TestParamInfo<Row> &i) { return rowName(i.param); });
 
 // An upload's blocks reach the system gathered into large sends: at every size around the
-// gathering's edges every byte arrives, in order, also at a server that reads slower than the
-// client sends (pyftpdlib), so that sends stop half way.
+// gathering's edges every byte arrives, in order, also from a server that reads slower than
+// the client sends (pyftpdlib), so that sends stop half way.
 TEST(MftpUploadSizes, EveryByteArrivesInOrderWhateverTheSize)
 {
-    RealFtpServer vsftpd(RealFtpServer::Kind::Vsftpd, tlsNone);
-    PyFtpServer slowReader;
-    FTPTEST_START_OR_SKIP(vsftpd);
-    FTPTEST_START_OR_SKIP(slowReader);
-    const struct
-    {
-        const char *name;
-        QString url, home;
-    } servers[] = {
-        {"vsftpd", QStringLiteral("ftp://%1:%2@127.0.0.1:%3/").arg(vsftpd.user(), vsftpd.password()).arg(vsftpd.port),
-         vsftpd.home()},
-        {"pyftpdlib", QStringLiteral("ftp://tester:secret@127.0.0.1:%1/").arg(slowReader.port), slowReader.home()},
-    };
-    QTemporaryDir local;
-    for (const auto &server : servers) {
+    for (auto kind : {RealFtpServer::Kind::Vsftpd, RealFtpServer::Kind::Pyftpdlib}) {
+        RealFtpServer server(kind, tlsNone, false);
+        FTPTEST_START_OR_SKIP(server);
+        const QString url = QStringLiteral("ftp://%1:%2@%3:%4/")
+                                .arg(server.user(), server.password(), server.host())
+                                .arg(server.port);
+        QTemporaryDir local;
         for (const int size : {0, 1, 1514, 262143, 262144, 262145, 3 * 262144 + 1515, 6000001}) {
-            SCOPED_TRACE(server.name + (" " + std::to_string(size)));
+            SCOPED_TRACE(RealFtpServer::name(kind).toStdString() + " " + std::to_string(size));
             const QByteArray data = pattern(size);
             const QString source = local.filePath(QStringLiteral("s.bin"));
             writeFile(source, data);
-            const ProgramRun r = mftp({QStringLiteral("put"), source, server.url + QStringLiteral("s.bin"),
+            const ProgramRun r = mftp({QStringLiteral("put"), source, url + QStringLiteral("s.bin"),
                                        QStringLiteral("--passive"), QStringLiteral("--timeout"),
                                        QStringLiteral("5")});
             EXPECT_EQ(r.status, 0) << r.err.toStdString();
-            const QByteArray stored = readFile(server.home + QStringLiteral("/s.bin"));
+            const QByteArray stored = readFile(server.home() + QStringLiteral("/s.bin"));
             EXPECT_TRUE(stored == data) << stored.size() << " bytes";
         }
     }
