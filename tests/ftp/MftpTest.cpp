@@ -148,8 +148,9 @@ protected:
 
 } // namespace
 
-// Whole runs against the real server, one row each: the arguments, the exit status, what
-// standard error must hold, and the files afterwards.
+// Whole runs against the real server (or none, or one that refuses every welcome), one row
+// each: the arguments, the exit status, what standard error must hold (a failure with its
+// kind and text), and the files afterwards.
 TEST_F(MftpRunTest, RunsEndAsTheFilesSay)
 {
     const QByteArray data = pattern(100007);
@@ -163,6 +164,11 @@ TEST_F(MftpRunTest, RunsEndAsTheFilesSay)
                                     "machine 127.0.0.1 login tester password secret\n")
                          .toUtf8());
     const QString plainUrl = QStringLiteral("ftp://127.0.0.1:%1/").arg(server.port);
+    const QString none = local.filePath(QStringLiteral("none.bin"));
+    ScriptedFtpServer refusing([](ScriptedSession &s, int) {
+        s.reply(QStringLiteral("421 Too many users"));
+        s.close();
+    });
     struct Run
     {
         const char *name;
@@ -192,6 +198,21 @@ TEST_F(MftpRunTest, RunsEndAsTheFilesSay)
         {"line end in the URL is refused before connecting", nullptr,
          {QStringLiteral("get"), url + QStringLiteral("a%0D%0ADELE%20t.txt"), back}, 2,
          QStringLiteral("line end"), [&] { EXPECT_TRUE(QFile::exists(home + QStringLiteral("/t.txt"))); }},
+        {"wrong password", nullptr,
+         {QStringLiteral("get"), QStringLiteral("ftp://tester:wrong@127.0.0.1:%1/x").arg(server.port), back},
+         1, QStringLiteral("errLoginFailed (26)"), nullptr},
+        {"no server", nullptr,
+         {QStringLiteral("get"), QStringLiteral("ftp://127.0.0.1:%1/x").arg(closedPort()), back}, 1,
+         QStringLiteral("errConnectionRefused (11): Connection Refused"), nullptr},
+        {"missing local file", nullptr, {QStringLiteral("put"), none, url + QStringLiteral("n.bin")}, 1,
+         QStringLiteral("errLocalFileOpen (20): %1: No such file or directory").arg(none), nullptr},
+        // Each retry wait ends, and so does the run.
+        {"every welcome refused", nullptr,
+         {QStringLiteral("get"), QStringLiteral("ftp://127.0.0.1:%1/x").arg(refusing.port()), back,
+          QStringLiteral("--retries"), QStringLiteral("2")},
+         1, QString(), [&] { EXPECT_EQ(refusing.connectionCount(), 3); }},
+        {"command line without a URL", nullptr, {QStringLiteral("put"), QStringLiteral("x")}, 2, QString(),
+         nullptr},
     };
     for (const Run &run : runs) {
         SCOPED_TRACE(run.name);
@@ -220,40 +241,6 @@ TEST_F(MftpRunTest, RunsEndAsTheFilesSay)
     EXPECT_TRUE(r.err.contains(QStringLiteral("220 ready \\x1b[2J"))) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains(QChar(0x1b)));
     EXPECT_EQ(remote.get(QStringLiteral("t.txt")), QByteArray("line one\r\nline two\r\nline three\r\n"));
-}
-
-TEST_F(MftpRunTest, FailuresExitNonZeroWithKindAndText)
-{
-    ProgramRun r = mftp({QStringLiteral("get"),
-              QStringLiteral("ftp://tester:wrong@127.0.0.1:%1/x").arg(server.port),
-              local.filePath(QStringLiteral("x"))});
-    EXPECT_NE(r.status, 0);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("errLoginFailed (26)"))) << r.err.toStdString();
-
-    r = mftp({QStringLiteral("get"), QStringLiteral("ftp://127.0.0.1:%1/x").arg(closedPort()),
-              local.filePath(QStringLiteral("x"))});
-    EXPECT_NE(r.status, 0);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("errConnectionRefused (11): Connection Refused")))
-        << r.err.toStdString();
-
-    r = mftp({QStringLiteral("put"), local.filePath(QStringLiteral("none.bin")), url + QStringLiteral("n.bin")});
-    EXPECT_NE(r.status, 0);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("errLocalFileOpen (20): ") + local.filePath(QStringLiteral("none.bin"))
-                               + QStringLiteral(": No such file or directory")))
-        << r.err.toStdString();
-
-    // A server that refuses every welcome: each retry wait ends, and so does the run.
-    ScriptedFtpServer refusing([](ScriptedSession &s, int) {
-        s.reply(QStringLiteral("421 Too many users"));
-        s.close();
-    });
-    r = mftp({QStringLiteral("get"), QStringLiteral("ftp://127.0.0.1:%1/x").arg(refusing.port()),
-              local.filePath(QStringLiteral("x")), QStringLiteral("--retries"), QStringLiteral("2")});
-    EXPECT_EQ(r.status, 1) << r.err.toStdString();
-    EXPECT_EQ(refusing.connectionCount(), 3);
-
-    r = mftp({QStringLiteral("put"), QStringLiteral("x")});
-    EXPECT_EQ(r.status, 2);
 }
 
 // Over implicit TLS, a server that is not trusted is refused with its fingerprint and nothing
