@@ -22,12 +22,10 @@ TEST(MftpOptions, ParsesCommandsUrlsAndOptions)
 {
     MftpOptions o;
     QString error;
-    ASSERT_TRUE(MftpOptions::parse({QStringLiteral("put"), QStringLiteral("podaci.txt"),
-                                    QStringLiteral("ftp://kasa:p%40ss@ftp.example.com:2121/public_html/dv/podaci.txt"),
-                                    QStringLiteral("--passive"), QStringLiteral("--resume"),
-                                    QStringLiteral("--retries=2"),
-                                    QStringLiteral("--proxy-type"), QStringLiteral("usersite"),
-                                    QStringLiteral("--proxy"), QStringLiteral("gate.example:8021")},
+    ASSERT_TRUE(MftpOptions::parse({"put", "podaci.txt",
+                                    "ftp://kasa:p%40ss@ftp.example.com:2121/public_html/dv/podaci.txt",
+                                    "--passive", "--resume", "--retries=2",
+                                    "--proxy-type", "usersite", "--proxy", "gate.example:8021"},
                                    o, error))
         << error.toStdString();
     EXPECT_TRUE(o.put);
@@ -45,9 +43,7 @@ TEST(MftpOptions, ParsesCommandsUrlsAndOptions)
     EXPECT_EQ(o.proxyPort, 8021);
 
     MftpOptions g;
-    ASSERT_TRUE(MftpOptions::parse({QStringLiteral("get"), QStringLiteral("ftp://host/f.bin"),
-                                    QStringLiteral("out.bin")},
-                                   g, error));
+    ASSERT_TRUE(MftpOptions::parse({"get", "ftp://host/f.bin", "out.bin"}, g, error));
     EXPECT_FALSE(g.put);
     EXPECT_EQ(g.localFile, QStringLiteral("out.bin"));
 
@@ -73,13 +69,11 @@ TEST(MftpOptions, ParsesCommandsUrlsAndOptions)
         EXPECT_EQ(n.password, c.password) << c.url.toStdString();
     }
 
-    const QStringList put = {QStringLiteral("put"), QStringLiteral("x"), QStringLiteral("ftp://h/f")};
+    const QStringList put = {"put", "x", "ftp://h/f"};
     for (const QStringList &bad :
-         {QStringList{QStringLiteral("get"), QStringLiteral("ftp://host/"), QStringLiteral("x")},
-          QStringList{QStringLiteral("get"), QStringLiteral("http://host/f"), QStringLiteral("x")},
-          put.mid(0, 2), put + QStringList{QStringLiteral("--retries"), QStringLiteral("many")},
-          put + QStringList{QStringLiteral("--fast")}, put + QStringList{QStringLiteral("--passive=yes")},
-          put + QStringList{QStringLiteral("--timeout")}}) {
+         {QStringList{"get", "ftp://host/", "x"}, QStringList{"get", "http://host/f", "x"},
+          put.mid(0, 2), put + QStringList{"--retries", "many"}, put + QStringList{"--fast"},
+          put + QStringList{"--passive=yes"}, put + QStringList{"--timeout"}}) {
         MftpOptions b;
         EXPECT_FALSE(MftpOptions::parse(bad, b, error)) << bad.join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(error.isEmpty());
@@ -104,21 +98,15 @@ TEST(MftpTlsOptions, FtpsUrlsAreImplicitAndKeysMustBeSha256)
 {
     MftpOptions o;
     QString error;
-    ASSERT_TRUE(MftpOptions::parse({QStringLiteral("get"), QStringLiteral("ftps://h/f"),
-                                    QStringLiteral("x"), QStringLiteral("--tls")},
-                                   o, error));
+    ASSERT_TRUE(MftpOptions::parse({"get", "ftps://h/f", "x", "--tls"}, o, error));
     EXPECT_EQ(o.tls, tlsImplicit);
     EXPECT_EQ(o.port, 990);
-    ASSERT_TRUE(MftpOptions::parse({QStringLiteral("get"), QStringLiteral("ftp://h/f"),
-                                    QStringLiteral("x"), QStringLiteral("--tls")},
-                                   o = MftpOptions(), error));
+    ASSERT_TRUE(MftpOptions::parse({"get", "ftp://h/f", "x", "--tls"}, o = MftpOptions(), error));
     EXPECT_EQ(o.tls, tlsExplicit);
     EXPECT_EQ(o.port, 21);
     for (const char *bad : {"abc", "sha256//abc", "sha1//AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="}) {
         MftpOptions b;
-        EXPECT_FALSE(MftpOptions::parse({QStringLiteral("get"), QStringLiteral("ftp://h/f"),
-                                         QStringLiteral("x"), QStringLiteral("--pinnedpubkey"),
-                                         QLatin1String(bad)},
+        EXPECT_FALSE(MftpOptions::parse({"get", "ftp://h/f", "x", "--pinnedpubkey", QLatin1String(bad)},
                                         b, error))
             << bad;
     }
