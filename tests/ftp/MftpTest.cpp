@@ -89,8 +89,7 @@ TEST(MftpOptions, ParsesCommandsUrlsAndOptions)
     for (const char *url : {"ftp://kasa:tajna@host/", "ftp://kasa:ta/jna@host:99999/f",
                             "http://kasa:tajna@host/f"}) {
         MftpOptions b;
-        EXPECT_FALSE(MftpOptions::parse({QStringLiteral("get"), QLatin1String(url),
-                                         QStringLiteral("x")}, b, error));
+        EXPECT_FALSE(MftpOptions::parse({"get", QLatin1String(url), "x"}, b, error));
         EXPECT_TRUE(error.contains(QStringLiteral("kasa:***@"))) << error.toStdString();
         EXPECT_FALSE(error.contains(QStringLiteral("tajna"))) << error.toStdString();
     }
