@@ -22,12 +22,10 @@ TEST(MftpOptions, ParsesCommandsUrlsAndOptions)
 {
     MftpOptions o;
     QString error;
-    ASSERT_TRUE(MftpOptions::parse({QStringLiteral("put"), QStringLiteral("podaci.txt"),
-                                    QStringLiteral("ftp://kasa:p%40ss@ftp.example.com:2121/public_html/dv/podaci.txt"),
-                                    QStringLiteral("--passive"), QStringLiteral("--resume"),
-                                    QStringLiteral("--retries=2"),
-                                    QStringLiteral("--proxy-type"), QStringLiteral("usersite"),
-                                    QStringLiteral("--proxy"), QStringLiteral("gate.example:8021")},
+    ASSERT_TRUE(MftpOptions::parse({"put", "podaci.txt",
+                                    "ftp://kasa:p%40ss@ftp.example.com:2121/public_html/dv/podaci.txt",
+                                    "--passive", "--resume", "--retries=2",
+                                    "--proxy-type", "usersite", "--proxy", "gate.example:8021"},
                                    o, error))
         << error.toStdString();
     EXPECT_TRUE(o.put);
@@ -45,9 +43,7 @@ TEST(MftpOptions, ParsesCommandsUrlsAndOptions)
     EXPECT_EQ(o.proxyPort, 8021);
 
     MftpOptions g;
-    ASSERT_TRUE(MftpOptions::parse({QStringLiteral("get"), QStringLiteral("ftp://host/f.bin"),
-                                    QStringLiteral("out.bin")},
-                                   g, error));
+    ASSERT_TRUE(MftpOptions::parse({"get", "ftp://host/f.bin", "out.bin"}, g, error));
     EXPECT_FALSE(g.put);
     EXPECT_EQ(g.localFile, QStringLiteral("out.bin"));
 
@@ -73,18 +69,11 @@ TEST(MftpOptions, ParsesCommandsUrlsAndOptions)
         EXPECT_EQ(n.password, c.password) << c.url.toStdString();
     }
 
+    const QStringList put = {"put", "x", "ftp://h/f"};
     for (const QStringList &bad :
-         {QStringList{QStringLiteral("get"), QStringLiteral("ftp://host/"), QStringLiteral("x")},
-          QStringList{QStringLiteral("get"), QStringLiteral("http://host/f"), QStringLiteral("x")},
-          QStringList{QStringLiteral("put"), QStringLiteral("x")},
-          QStringList{QStringLiteral("put"), QStringLiteral("x"), QStringLiteral("ftp://h/f"),
-                      QStringLiteral("--retries"), QStringLiteral("many")},
-          QStringList{QStringLiteral("put"), QStringLiteral("x"), QStringLiteral("ftp://h/f"),
-                      QStringLiteral("--fast")},
-          QStringList{QStringLiteral("put"), QStringLiteral("x"), QStringLiteral("ftp://h/f"),
-                      QStringLiteral("--passive=yes")},
-          QStringList{QStringLiteral("put"), QStringLiteral("x"), QStringLiteral("ftp://h/f"),
-                      QStringLiteral("--timeout")}}) {
+         {QStringList{"get", "ftp://host/", "x"}, QStringList{"get", "http://host/f", "x"},
+          put.mid(0, 2), put + QStringList{"--retries", "many"}, put + QStringList{"--fast"},
+          put + QStringList{"--passive=yes"}, put + QStringList{"--timeout"}}) {
         MftpOptions b;
         EXPECT_FALSE(MftpOptions::parse(bad, b, error)) << bad.join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(error.isEmpty());
@@ -94,8 +83,7 @@ TEST(MftpOptions, ParsesCommandsUrlsAndOptions)
     for (const char *url : {"ftp://kasa:tajna@host/", "ftp://kasa:ta/jna@host:99999/f",
                             "http://kasa:tajna@host/f"}) {
         MftpOptions b;
-        EXPECT_FALSE(MftpOptions::parse({QStringLiteral("get"), QLatin1String(url),
-                                         QStringLiteral("x")}, b, error));
+        EXPECT_FALSE(MftpOptions::parse({"get", QLatin1String(url), "x"}, b, error));
         EXPECT_TRUE(error.contains(QStringLiteral("kasa:***@"))) << error.toStdString();
         EXPECT_FALSE(error.contains(QStringLiteral("tajna"))) << error.toStdString();
     }
@@ -110,21 +98,15 @@ TEST(MftpTlsOptions, FtpsUrlsAreImplicitAndKeysMustBeSha256)
 {
     MftpOptions o;
     QString error;
-    ASSERT_TRUE(MftpOptions::parse({QStringLiteral("get"), QStringLiteral("ftps://h/f"),
-                                    QStringLiteral("x"), QStringLiteral("--tls")},
-                                   o, error));
+    ASSERT_TRUE(MftpOptions::parse({"get", "ftps://h/f", "x", "--tls"}, o, error));
     EXPECT_EQ(o.tls, tlsImplicit);
     EXPECT_EQ(o.port, 990);
-    ASSERT_TRUE(MftpOptions::parse({QStringLiteral("get"), QStringLiteral("ftp://h/f"),
-                                    QStringLiteral("x"), QStringLiteral("--tls")},
-                                   o = MftpOptions(), error));
+    ASSERT_TRUE(MftpOptions::parse({"get", "ftp://h/f", "x", "--tls"}, o = MftpOptions(), error));
     EXPECT_EQ(o.tls, tlsExplicit);
     EXPECT_EQ(o.port, 21);
     for (const char *bad : {"abc", "sha256//abc", "sha1//AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="}) {
         MftpOptions b;
-        EXPECT_FALSE(MftpOptions::parse({QStringLiteral("get"), QStringLiteral("ftp://h/f"),
-                                         QStringLiteral("x"), QStringLiteral("--pinnedpubkey"),
-                                         QLatin1String(bad)},
+        EXPECT_FALSE(MftpOptions::parse({"get", "ftp://h/f", "x", "--pinnedpubkey", QLatin1String(bad)},
                                         b, error))
             << bad;
     }
@@ -148,8 +130,9 @@ protected:
 
 } // namespace
 
-// Whole runs against the real server, one row each: the arguments, the exit status, what
-// standard error must hold, and the files afterwards.
+// Whole runs against the real server (or none, or one that refuses every welcome), one row
+// each: the arguments, the exit status, what standard error must hold (a failure with its
+// kind and text), and the files afterwards.
 TEST_F(MftpRunTest, RunsEndAsTheFilesSay)
 {
     const QByteArray data = pattern(100007);
@@ -159,10 +142,13 @@ TEST_F(MftpRunTest, RunsEndAsTheFilesSay)
     const QString textFile = local.filePath(QStringLiteral("text.txt"));
     writeFile(textFile, text);
     const QString netrc = local.filePath(QStringLiteral("netrc"));
-    writeFile(netrc, QStringLiteral("machine other login x password y\n"
-                                    "machine 127.0.0.1 login tester password secret\n")
-                         .toUtf8());
-    const QString plainUrl = QStringLiteral("ftp://127.0.0.1:%1/").arg(server.port);
+    writeFile(netrc,
+              "machine other login x password y\nmachine 127.0.0.1 login tester password secret\n");
+    const QString none = local.filePath(QStringLiteral("none.bin"));
+    ScriptedFtpServer refusing([](ScriptedSession &s, int) {
+        s.reply(QStringLiteral("421 Too many users"));
+        s.close();
+    });
     struct Run
     {
         const char *name;
@@ -174,24 +160,33 @@ TEST_F(MftpRunTest, RunsEndAsTheFilesSay)
     } runs[] = {
         // Verbose: the dialogue is shown, the password is not (checked for every row).
         {"refused get keeps the local file", [&] { writeFile(back, QByteArray(7777, 'k')); },
-         {QStringLiteral("get"), url + QStringLiteral("missing.bin"), back, QStringLiteral("--verbose")}, 1,
-         QStringLiteral("errAccessDenied (29): Access denied or file not found"),
+         {"get", url + "missing.bin", back, "--verbose"}, 1,
+         "errAccessDenied (29): Access denied or file not found",
          [&] { EXPECT_EQ(readFile(back), QByteArray(7777, 'k')); }},
         {"refused resumed get keeps the local file", nullptr,
-         {QStringLiteral("get"), url + QStringLiteral("missing.bin"), back, QStringLiteral("--resume")}, 1,
-         QStringLiteral("last reply from the server: 550"),
+         {"get", url + "missing.bin", back, "--resume"}, 1, "last reply from the server: 550",
          [&] { EXPECT_EQ(readFile(back), QByteArray(7777, 'k')); }},
-        {"resumed put over a longer remote file", [&] { writeFile(home + QStringLiteral("/long.bin"), data); },
-         {QStringLiteral("put"), textFile, url + QStringLiteral("long.bin"), QStringLiteral("--resume")}, 1,
-         QStringLiteral("I am afraid I have nothing to do"),
-         [&] { EXPECT_EQ(readFile(home + QStringLiteral("/long.bin")), data); }},
-        {"ascii get writes LF, password from netrc",
-         [&] { writeFile(home + QStringLiteral("/t.txt"), text); },
-         {QStringLiteral("get"), plainUrl.left(6) + QStringLiteral("tester@") + plainUrl.mid(6) + QStringLiteral("t.txt"), back, QStringLiteral("--ascii")}, 0, QString(),
+        {"resumed put over a longer remote file", [&] { writeFile(home + "/long.bin", data); },
+         {"put", textFile, url + "long.bin", "--resume"}, 1, "I am afraid I have nothing to do",
+         [&] { EXPECT_EQ(readFile(home + "/long.bin"), data); }},
+        {"ascii get writes LF, password from netrc", [&] { writeFile(home + "/t.txt", text); },
+         {"get", QStringLiteral("ftp://tester@127.0.0.1:%1/t.txt").arg(server.port), back, "--ascii"}, 0, {},
          [&] { EXPECT_EQ(readFile(back), QByteArray("line one\nline two\nline three\n")); }},
         {"line end in the URL is refused before connecting", nullptr,
-         {QStringLiteral("get"), url + QStringLiteral("a%0D%0ADELE%20t.txt"), back}, 2,
-         QStringLiteral("line end"), [&] { EXPECT_TRUE(QFile::exists(home + QStringLiteral("/t.txt"))); }},
+         {"get", url + "a%0D%0ADELE%20t.txt", back}, 2, "line end",
+         [&] { EXPECT_TRUE(QFile::exists(home + "/t.txt")); }},
+        {"wrong password", nullptr,
+         {"get", QStringLiteral("ftp://tester:wrong@127.0.0.1:%1/x").arg(server.port), back}, 1,
+         "errLoginFailed (26)", nullptr},
+        {"no server", nullptr, {"get", QStringLiteral("ftp://127.0.0.1:%1/x").arg(closedPort()), back},
+         1, "errConnectionRefused (11): Connection Refused", nullptr},
+        {"missing local file", nullptr, {"put", none, url + "n.bin"}, 1,
+         QStringLiteral("errLocalFileOpen (20): %1: No such file or directory").arg(none), nullptr},
+        // Each retry wait ends, and so does the run.
+        {"every welcome refused", nullptr,
+         {"get", QStringLiteral("ftp://127.0.0.1:%1/x").arg(refusing.port()), back, "--retries", "2"},
+         1, {}, [&] { EXPECT_EQ(refusing.connectionCount(), 3); }},
+        {"command line without a URL", nullptr, {"put", "x"}, 2, {}, nullptr},
     };
     for (const Run &run : runs) {
         SCOPED_TRACE(run.name);
@@ -212,48 +207,12 @@ TEST_F(MftpRunTest, RunsEndAsTheFilesSay)
     RemoteFiles remote;
     ScriptedFtpServer scripted(
         [&remote](ScriptedSession &s, int) { serveFiles(s, remote, {}, "220 ready \x1b[2J"); });
-    const ProgramRun r = mftp({QStringLiteral("put"), textFile,
-                            QStringLiteral("ftp://127.0.0.1:%1/t.txt").arg(scripted.port()),
-                            QStringLiteral("--ascii"), QStringLiteral("--passive"),
-                            QStringLiteral("--verbose")});
+    const QString target = QStringLiteral("ftp://127.0.0.1:%1/t.txt").arg(scripted.port());
+    const ProgramRun r = mftp({"put", textFile, target, "--ascii", "--passive", "--verbose"});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("220 ready \\x1b[2J"))) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains(QChar(0x1b)));
     EXPECT_EQ(remote.get(QStringLiteral("t.txt")), QByteArray("line one\r\nline two\r\nline three\r\n"));
-}
-
-TEST_F(MftpRunTest, FailuresExitNonZeroWithKindAndText)
-{
-    ProgramRun r = mftp({QStringLiteral("get"),
-              QStringLiteral("ftp://tester:wrong@127.0.0.1:%1/x").arg(server.port),
-              local.filePath(QStringLiteral("x"))});
-    EXPECT_NE(r.status, 0);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("errLoginFailed (26)"))) << r.err.toStdString();
-
-    r = mftp({QStringLiteral("get"), QStringLiteral("ftp://127.0.0.1:%1/x").arg(closedPort()),
-              local.filePath(QStringLiteral("x"))});
-    EXPECT_NE(r.status, 0);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("errConnectionRefused (11): Connection Refused")))
-        << r.err.toStdString();
-
-    r = mftp({QStringLiteral("put"), local.filePath(QStringLiteral("none.bin")), url + QStringLiteral("n.bin")});
-    EXPECT_NE(r.status, 0);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("errLocalFileOpen (20): ") + local.filePath(QStringLiteral("none.bin"))
-                               + QStringLiteral(": No such file or directory")))
-        << r.err.toStdString();
-
-    // A server that refuses every welcome: each retry wait ends, and so does the run.
-    ScriptedFtpServer refusing([](ScriptedSession &s, int) {
-        s.reply(QStringLiteral("421 Too many users"));
-        s.close();
-    });
-    r = mftp({QStringLiteral("get"), QStringLiteral("ftp://127.0.0.1:%1/x").arg(refusing.port()),
-              local.filePath(QStringLiteral("x")), QStringLiteral("--retries"), QStringLiteral("2")});
-    EXPECT_EQ(r.status, 1) << r.err.toStdString();
-    EXPECT_EQ(refusing.connectionCount(), 3);
-
-    r = mftp({QStringLiteral("put"), QStringLiteral("x")});
-    EXPECT_EQ(r.status, 2);
 }
 
 // Over implicit TLS, a server that is not trusted is refused with its fingerprint and nothing
